@@ -40,6 +40,10 @@ const Scenario kScenarios[] = {
      failed("Network", 0)},
     {"ConnectionRefused", {}, failed("Network", 1), 1, true},
     {"ServerError500", R"({"kind":"status","status":500,"body":"boom"})", failed("ServerError", 500)},
+    // Refused (another origin) and logged, without the password it carries.
+    {"RedirectWithAPassword",
+     R"({"kind":"status","status":307,"location":"http://e2e:PASSWORD@127.0.0.2:9/x"})",
+     failed("Network", 11)},
 };
 
 class SecretsStayOut : public HostEndToEnd, public ::testing::WithParamInterface<Scenario>
@@ -57,8 +61,9 @@ protected:
 TEST_P(SecretsStayOut, NeitherTokensNorTheClientSecretAreEverPrinted)
 {
     const Scenario& row = GetParam();
+    const QString urlPassword = QStringLiteral("pw-") + QUuid::createUuid().toString(QUuid::Id128);
     if (!row.faults.isEmpty())
-        fault(row.faults);
+        fault(QByteArray(row.faults).replace("PASSWORD", urlPassword.toUtf8()));
     // The secret from a file; the environment's would be refused.
     QTemporaryFile secretFile;
     ASSERT_TRUE(secretFile.open());
@@ -67,7 +72,6 @@ TEST_P(SecretsStayOut, NeitherTokensNorTheClientSecretAreEverPrinted)
     HostOptions options;
     options.environment = {kEveryCategory, {QStringLiteral("VYX_CLIENT_SECRET"), QStringLiteral("wrong")}};
     options.arguments = {QStringLiteral("--client-secret-file"), secretFile.fileName()};
-    const QString urlPassword = QStringLiteral("pw-") + QUuid::createUuid().toString(QUuid::Id128);
     if (row.refused) {
         QTcpServer closed;
         ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
@@ -82,6 +86,8 @@ TEST_P(SecretsStayOut, NeitherTokensNorTheClientSecretAreEverPrinted)
     EXPECT_TRUE(run.errors.contains(QLatin1String("qt."))) << run.errors.left(2000).toStdString();
     // The plug-in's own warning, so its log is part of what was searched.
     EXPECT_TRUE(!row.refused || run.errors.contains("QtHttpNetworkService: transport error"));
+    EXPECT_TRUE(!row.faults.contains("PASSWORD") || run.errors.contains("http://127.0.0.2:9/x"))
+        << run.errors.toStdString();
 
     const QJsonArray tokens = admin("GET", QStringLiteral("/_emulator/tokens")).value("tokens").toArray();
     ASSERT_EQ(tokens.size(), row.tokens);
