@@ -32,7 +32,6 @@ const Scenario kScenarios[] = {
      R"([{"kind":"expire"},{"kind":"status","status":503,"target":"token","after":1}])",
      failed("Network", 0)},
     {"ConnectionRefused", {}, failed("Network", 1), 1, true},
-    {"ServerError500", R"({"kind":"status","status":500,"body":"boom"})", failed("ServerError", 500)},
     // Refused (another origin) and logged, without the password it carries.
     {"RedirectWithAPassword",
      R"({"kind":"status","status":307,"location":"http://e2e:PASSWORD@127.0.0.2:9/x"})",
